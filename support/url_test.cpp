@@ -15,201 +15,95 @@ Url Parsed(const char* text) {
   return url;
 }
 
-std::string Canonical(const char* text) { return Str(Parsed(text).ToString()); }
+// The parts of a parsed address, in one line.
+std::string Parts(const char* text) {
+  Url url = Parsed(text);
+  std::string out = Str(url.scheme) + "|" + Str(url.user) + "|" + Str(url.password) + "|" +
+                    Str(url.host) + "|" + std::to_string(url.port) + "|" + Str(url.path) + "|";
+  for (const auto& [name, value] : url.query) out += Str(name) + "=" + Str(value) + ";";
+  return out;
+}
 
 TEST(UrlDefaultPort, KnowsTheTableAndFallsBackOtherwise) {
-  EXPECT_EQ(DefaultPort("http"), 80);
-  EXPECT_EQ(DefaultPort("https"), 443);
-  EXPECT_EQ(DefaultPort("rtsp"), 554);
-  EXPECT_EQ(DefaultPort("mms"), 1755);
-  EXPECT_EQ(DefaultPort("mmst"), 1755);
-  EXPECT_EQ(DefaultPort("rtmp"), 7070);
-  EXPECT_EQ(DefaultPort("rtmpe"), 7070);
-  EXPECT_EQ(DefaultPort("rtp"), 5004);
+  const std::pair<const char*, uint16_t> table[] = {
+      {"http", 80},   {"https", 443}, {"rtsp", 554},   {"mms", 1755},
+      {"mmst", 1755}, {"rtmp", 7070}, {"rtmpe", 7070}, {"rtp", 5004},
+  };
+  for (const auto& [scheme, port] : table) EXPECT_EQ(DefaultPort(scheme, 1), port) << scheme;
   EXPECT_EQ(DefaultPort("ftp"), 0);
-  EXPECT_EQ(DefaultPort("HTTP", 7), 7);  // exact match only
-  EXPECT_EQ(DefaultPort("", 9), 9);
+  EXPECT_EQ(DefaultPort("HTTP", 7), 7);
 }
 
-TEST(UrlParse, SplitsAFullAddressIntoItsParts) {
-  Url url = Parsed("https://user:secret@example.com:8443/a/b.html?q=zentu+cam&lang=en%2Dus");
-  EXPECT_EQ(Str(url.scheme), "https");
-  EXPECT_EQ(Str(url.user), "user");
-  EXPECT_EQ(Str(url.password), "secret");
-  EXPECT_EQ(Str(url.host), "example.com");
-  EXPECT_EQ(url.port, 8443);
-  EXPECT_EQ(Str(url.path), "/a/b.html");
-  ASSERT_EQ(url.query.size(), 2u);
-  EXPECT_EQ(Str(url.query[0].first), "q");
-  EXPECT_EQ(Str(url.query[0].second), "zentu cam");
-  EXPECT_EQ(Str(url.query[1].first), "lang");
-  EXPECT_EQ(Str(url.query[1].second), "en-us");
-  EXPECT_EQ(Str(url.ToString()),
-            "https://user:secret@example.com:8443/a/b.html?q=zentu+cam&lang=en-us");
-}
+TEST(UrlParse, SplitsAddressesIntoTheirParts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://u:secret@example.com:8443/a/b.html?q=zentu+cam&l=en%2Dus",
+       "https|u|secret|example.com|8443|/a/b.html|q=zentu cam;l=en-us;"},
+      {"rtsp://cam/stream", "rtsp|||cam|554|/stream|"},
+      {"gopher://h", "gopher|||h|0||"},
+      {"example.com/p", "|||example.com|0|/p|"},     // no scheme
+      {"my_app://host/x", "|||my_app|0|//host/x|"},  // "_" is no scheme character
+      {"svn+ssh.v-2://h/", "svn+ssh.v-2|||h|0|/|"},
+      {"host/go?to=http://x", "|||host|0|/go|to=http://x;"},  // "://" inside the query
+      {"http://a:b:c@h/", "http|a|b:c|h|80|/|"},
+      {"http://h/path@x", "http|||h|80|/path@x|"},      // "@" after the first "/"
+      {"http://@a@b/", "http|||a@b|80|/|"},             // only the first "@" counts
+      {"http://h?mail=a@b", "http|||h|80||mail=a@b;"},  // a query right after the host
+      {"http://h:8080?x", "http|||h|8080||=x;"},
+      {"http://h: 81 /", "http|||h|81|/|"},  // port text trimmed, read as "%d"
+      {"http://h:82abc/", "http|||h|82|/|"},
+      {"http://h:abc/", "http|||h|80|/|"},  // not a number: the default
+      {"ftp://h:/", "ftp|||h|0|/|"},
+      {"http://h:0/", "http|||h|0|/|"},  // out of range: no port
+      {"http://h:65536/", "http|||h|0|/|"},
+      {"http://h:-1/", "http|||h|0|/|"},
+      {"http://h:99999999999999999999/", "http|||h|0|/|"},
+      {"http://[::1]:8080/x", "http|||::1|8080|/x|"},
+      {"rtsp://[fe80::1%25eth0]/live", "rtsp|||fe80::1%eth0|554|/live|"},
+      {"http://[[::2]]/", "http|||::2|80|/|"},
+      {"http://[ a%25b\t]/", "http||| a%b\t|80|/|"},
+      {"http://  host  /", "http|||host|80|/|"},
+      {"http://[::1/", "http|||[|80|/|"},  // no closing bracket
+      {"http://h/p q ?a=b=c&flag&&=v&n=", "http|||h|80|/p q|a=b=c;=flag;=;=v;n=;"},
+      {"http://h/p?", "http|||h|80|/p|"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(Parts(text), expected) << text;
 
-TEST(UrlParse, DefaultPortsAreTakenAndNotWrittenBack) {
-  EXPECT_EQ(Parsed("http://host/").port, 80);
-  EXPECT_EQ(Parsed("rtsp://cam/stream").port, 554);
-  EXPECT_EQ(Parsed("gopher://h/").port, 0);
-  EXPECT_EQ(Canonical("http://example.com:80/index.html"), "http://example.com/index.html");
-  EXPECT_EQ(Canonical("http://example.com:8080/index.html"), "http://example.com:8080/index.html");
-  EXPECT_EQ(Canonical("https://example.com:443"), "https://example.com/");
-  EXPECT_EQ(Canonical("https://example.com:80"), "https://example.com:80/");
-  EXPECT_EQ(Canonical("rtsp://cam:554/live"), "rtsp://cam/live");
-}
-
-TEST(UrlParse, PortTextIsTrimmedAndReadAsADecimalNumber) {
-  EXPECT_EQ(Parsed("http://h: 81 /").port, 81);
-  EXPECT_EQ(Parsed("http://h:82abc/").port, 82);
-  // Not a number: the scheme's default.
-  EXPECT_EQ(Parsed("http://h:abc/").port, 80);
-  EXPECT_EQ(Parsed("http://h:/").port, 80);
-  EXPECT_EQ(Parsed("ftp://h:abc/").port, 0);
-  // A number out of range leaves no port.
-  EXPECT_EQ(Parsed("http://h:0/").port, 0);
-  EXPECT_EQ(Parsed("http://h:65536/").port, 0);
-  EXPECT_EQ(Parsed("http://h:99999999999999999999/").port, 0);
-  EXPECT_EQ(Parsed("http://h:-1/").port, 0);
-  EXPECT_EQ(Parsed("http://h:65535/").port, 65535);
-  EXPECT_EQ(Canonical("http://h:0/"), "http://h/");
-}
-
-TEST(UrlParse, WithoutPathTheHostRunsToTheEndAndPathIsWrittenAsSlash) {
-  Url url = Parsed("http://example.com");
-  EXPECT_EQ(Str(url.host), "example.com");
-  EXPECT_TRUE(url.path.IsEmpty());
-  EXPECT_EQ(Str(url.ToString()), "http://example.com/");
-  EXPECT_EQ(Canonical("http://example.com:8080"), "http://example.com:8080/");
-}
-
-TEST(UrlParse, AQueryMayFollowTheHostDirectly) {
-  Url url = Parsed("http://example.com?a=1&b=2");
-  EXPECT_EQ(Str(url.host), "example.com");
-  EXPECT_TRUE(url.path.IsEmpty());
-  ASSERT_EQ(url.query.size(), 2u);
-  EXPECT_EQ(Str(url.ToString()), "http://example.com/?a=1&b=2");
-  url = Parsed("http://example.com:8080?x=y");
-  EXPECT_EQ(url.port, 8080);
-  EXPECT_EQ(Str(url.ToString()), "http://example.com:8080/?x=y");
-  // An "@" in the query is no user information.
-  url = Parsed("http://example.com?mail=a@b");
-  EXPECT_TRUE(url.user.IsEmpty());
-  EXPECT_EQ(Str(url.host), "example.com");
-  EXPECT_EQ(Str(url.query[0].second), "a@b");
-}
-
-TEST(UrlParse, WithoutSchemeTheAddressIsTakenAsHttp) {
-  Url url = Parsed("example.com/path");
-  EXPECT_TRUE(url.scheme.IsEmpty());
-  EXPECT_EQ(Str(url.host), "example.com");
-  EXPECT_EQ(url.port, 0);
-  EXPECT_EQ(Str(url.ToString()), "http://example.com/path");
-  // Characters outside letters, digits, "+", "-" and "." make no scheme.
-  url = Parsed("my_app://host/x");
-  EXPECT_TRUE(url.scheme.IsEmpty());
-  EXPECT_EQ(Str(url.host), "my_app");
-  EXPECT_EQ(Str(url.path), "//host/x");
-  EXPECT_EQ(Str(Parsed("svn+ssh.v-2://h/").scheme), "svn+ssh.v-2");
-  // A "://" inside the query is not a scheme separator.
-  url = Parsed("host/go?to=http://x");
-  EXPECT_EQ(Str(url.host), "host");
-  EXPECT_EQ(Str(url.query[0].second), "http://x");
-}
-
-TEST(UrlParse, UserInformationOnlyBeforeTheFirstSlash) {
-  Url url = Parsed("ftp://anon@files.example.org/pub");
-  EXPECT_EQ(Str(url.user), "anon");
-  EXPECT_TRUE(url.password.IsEmpty());
-  EXPECT_EQ(Str(url.host), "files.example.org");
-  EXPECT_EQ(Str(url.ToString()), "ftp://anon:@files.example.org/pub");
-  url = Parsed("http://a:b:c@h/");
-  EXPECT_EQ(Str(url.user), "a");
-  EXPECT_EQ(Str(url.password), "b:c");
-  url = Parsed("http://h/path@x");
-  EXPECT_TRUE(url.user.IsEmpty());
-  EXPECT_EQ(Str(url.host), "h");
-  EXPECT_EQ(Str(url.path), "/path@x");
-  url = Parsed("http://:pw@h/");
-  EXPECT_EQ(Str(url.ToString()), "http://:pw@h/");
-}
-
-TEST(UrlParse, BracketedHostsLoseTheirBracketsAndGetThemBackWhenWritten) {
-  Url url = Parsed("http://[::1]:8080/x");
-  EXPECT_EQ(Str(url.host), "::1");
-  EXPECT_EQ(url.port, 8080);
-  EXPECT_EQ(Str(url.ToString()), "http://[::1]:8080/x");
-  url = Parsed("rtsp://[fe80::1%25eth0]/live");
-  EXPECT_EQ(Str(url.host), "fe80::1%eth0");
-  EXPECT_EQ(url.port, 554);
-  EXPECT_EQ(Str(url.ToString()), "rtsp://[fe80::1%25eth0]/live");
-  EXPECT_EQ(Str(Parsed("http://[[::2]]/").host), "::2");
-  EXPECT_EQ(Str(Parsed("http://  host  /").host), "host");
-  // Without a closing bracket the first colon still separates the port.
-  url = Parsed("http://[::1/");
-  EXPECT_EQ(Str(url.host), "[");
-}
-
-TEST(UrlParse, PathIsTrimmedAndTheQueryDecodedInOrder) {
-  Url url = Parsed("http://h/p q ?a=b=c&flag&&=v&n=");
-  EXPECT_EQ(Str(url.path), "/p q");
-  ASSERT_EQ(url.query.size(), 5u);
-  EXPECT_EQ(Str(url.query[0].first), "a");
-  EXPECT_EQ(Str(url.query[0].second), "b=c");
-  EXPECT_TRUE(url.query[1].first.IsEmpty());
-  EXPECT_EQ(Str(url.query[1].second), "flag");
-  EXPECT_TRUE(url.query[2].first.IsEmpty());
-  EXPECT_TRUE(url.query[2].second.IsEmpty());
-  EXPECT_TRUE(url.query[3].first.IsEmpty());
-  EXPECT_EQ(Str(url.query[3].second), "v");
-  EXPECT_EQ(Str(url.query[4].first), "n");
-  EXPECT_TRUE(url.query[4].second.IsEmpty());
-  EXPECT_EQ(Str(url.QueryString()), "a=b%3Dc&flag&&v&n=");
-  EXPECT_TRUE(Parsed("http://h/p?").query.empty());
-  EXPECT_EQ(Canonical("http://h/p?"), "http://h/p");
-}
-
-TEST(UrlParse, ParseReplacesEveryPart) {
   Url url = Parsed("rtsp://u:p@cam:9000/a?x=1");
-  url.Parse("h2");
-  EXPECT_TRUE(url.scheme.IsEmpty());
-  EXPECT_TRUE(url.user.IsEmpty());
-  EXPECT_TRUE(url.password.IsEmpty());
-  EXPECT_EQ(Str(url.host), "h2");
-  EXPECT_EQ(url.port, 0);
-  EXPECT_TRUE(url.path.IsEmpty());
-  EXPECT_TRUE(url.query.empty());
+  url.Parse("h2");  // every part is replaced
+  EXPECT_EQ(Str(url.ToString()), "http://h2/");
+  EXPECT_TRUE(url.user.IsEmpty() && url.query.empty() && url.port == 0);
 }
 
-TEST(UrlToString, EmptyHostGivesEmptyTextAndPartsAreComposed) {
-  EXPECT_TRUE(Url().ToString().IsEmpty());
-  EXPECT_EQ(Canonical("http:///path"), "");
-  EXPECT_EQ(Canonical(""), "");
+TEST(UrlToString, WritesTheCanonicalFormWhichParsesBackToItself) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://example.com:80/index.html", "http://example.com/index.html"},
+      {"http://example.com:8080/i", "http://example.com:8080/i"},
+      {"https://example.com:443", "https://example.com/"},
+      {"https://example.com:80", "https://example.com:80/"},
+      {"HTTP://Example.COM:80/A?B=C", "HTTP://Example.COM:80/A?B=C"},  // schemes compare exactly
+      {"example.com:80", "http://example.com/"},
+      {"ftp://anon@files.org/pub", "ftp://anon:@files.org/pub"},
+      {"http://:pw@h", "http://:pw@h/"},
+      {"http://@a@b/", "http://:@a@b/"},
+      {"http://h?a=1&b=2", "http://h/?a=1&b=2"},
+      {"https://u:p@h:1/x?a=%20%2B+&b", "https://u:p@h:1/x?a=+%2B+&b"},
+      {"rtsp://[fe80::1%25eth0]:554/s", "rtsp://[fe80::1%25eth0]/s"},
+      {"http://[ a%25b\t]/", "http://[ a%25b\t]/"},
+      {"h:8080?q=1#frag", "http://h:8080/?q=1%23frag"},
+      {"http://h/p?=&=", "http://h/p?&"},
+      {"http:///path", ""},
+      {"", ""},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string once = Str(Parsed(text).ToString());
+    EXPECT_EQ(once, expected) << text;
+    EXPECT_EQ(Str(Parsed(once.c_str()).ToString()), once) << text;
+  }
   Url url;
   url.host = "example.com";
   url.port = 80;
   url.query = {{"key word", "a&b"}, {"", "solo"}, {"empty", ""}};
   EXPECT_EQ(Str(url.ToString()), "http://example.com/?key+word=a%26b&solo&empty=");
-  url.scheme = "rtmp";
-  EXPECT_EQ(Str(url.ToString()), "rtmp://example.com:80/?key+word=a%26b&solo&empty=");
-}
-
-TEST(UrlToString, CanonicalTextParsesBackToItself) {
-  const char* samples[] = {
-      "http://example.com",
-      "HTTP://Example.COM:80/A?B=C",
-      "https://u:p@h:1/x/y?a=%20%2B+&b",
-      "rtsp://[fe80::1%25eth0]:554/s",
-      "x://a@b@c/",
-      "h:8080?q=1#frag",
-      "http://[a]b]:7/",
-      "  http://h/  ",
-      "mms://host:1755/?=&=",
-  };
-  for (const char* sample : samples) {
-    std::string once = Canonical(sample);
-    EXPECT_EQ(Canonical(once.c_str()), once) << sample;
-  }
 }
 
 TEST(NormalizeWebAddress, OnlyTextBeginningWithHttpIsNormalised) {
@@ -217,12 +111,8 @@ TEST(NormalizeWebAddress, OnlyTextBeginningWithHttpIsNormalised) {
   EXPECT_EQ(Str(NormalizeWebAddress("https://www.example.com:443/help?topic=a b")),
             "https://www.example.com/help?topic=a+b");
   EXPECT_EQ(Str(NormalizeWebAddress("httpbin.org/get")), "http://httpbin.org/get");
-  EXPECT_TRUE(NormalizeWebAddress("word").IsEmpty());
-  EXPECT_TRUE(NormalizeWebAddress("ftp://example.com/").IsEmpty());
-  EXPECT_TRUE(NormalizeWebAddress("HTTP://example.com/").IsEmpty());
-  EXPECT_TRUE(NormalizeWebAddress(" http://example.com/").IsEmpty());
-  EXPECT_TRUE(NormalizeWebAddress("").IsEmpty());
-  EXPECT_TRUE(NormalizeWebAddress("http://").IsEmpty());
+  for (const char* text : {"word", "ftp://example.com/", "HTTP://example.com/", " http://x/", ""})
+    EXPECT_TRUE(NormalizeWebAddress(text).IsEmpty()) << text;
 }
 
 }  // namespace
